@@ -5,7 +5,11 @@
 // window carries the program's icon; another project opened unloads the windows that show rows
 // of the one that was open.
 #include "app/form.h"
+#include "app/frmopenshared.h"
 #include "app/frmsplash.h"
+#include "app/projectsafety.h"
+#include "app/settingsfile.h"
+#include "db/backups.h"
 #include "db/sharedqueries.h"
 #include "editors/frmaddauthor.h"
 #include "meetings/frmmeeting.h"
@@ -19,9 +23,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDate>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QUrlQuery>
 
 using namespace quirelle;
 using namespace quirelle::test;
@@ -48,6 +58,77 @@ bool shown(const QString& window)
         auto* form = qobject_cast<Form*>(w);
         return form && form->objectName() == window && form->isShown();
     });
+}
+
+QLineEdit* sharedBox(const char* name)
+{
+    return control<QLineEdit>(frmOpenShared::instance(), QString::fromLatin1(name));
+}
+
+// File > Open Shared Project, the boxes filled as the user types them, then "Open".
+void openShared(const ServerLogin& login)
+{
+    fromMenu("mnuOpenShared");
+    QVERIFY(shown(QStringLiteral("frmOpenShared")));
+    const std::pair<const char*, QString> boxes[] = {{"txtHost", login.host},
+                                                     {"txtPort", login.port},
+                                                     {"txtDatabase", login.database},
+                                                     {"txtUser", login.user},
+                                                     {"txtPassword", login.password}};
+    for (const auto& [name, text] : boxes) {
+        sharedBox(name)->clear();
+        if (!text.isEmpty())
+            typeKeys(sharedBox(name), text);
+    }
+    auto* tls = control<QComboBox>(frmOpenShared::instance(), QStringLiteral("cboTls"));
+    tls->setCurrentIndex(std::max<qsizetype>(0, tlsModes().indexOf(login.tls)));
+    click(control(frmOpenShared::instance(), QStringLiteral("cmdOpen")));
+}
+
+// A database of its own on the tests' server (QUIRELLE_TEST_PG), dropped with the object; its
+// address is empty when there is no server.
+class ServerDatabase
+{
+public:
+    ServerDatabase()
+    {
+        m_server = qEnvironmentVariable("QUIRELLE_TEST_PG");
+        if (m_server.isEmpty())
+            return;
+        m_name = QStringLiteral("shell_%1").arg(QCoreApplication::applicationPid());
+        psql(QStringLiteral("drop database if exists %1").arg(m_name));
+        if (!psql(QStringLiteral("create database %1").arg(m_name)))
+            return;
+        m_address = m_server;
+        m_address.replace(QStringLiteral("/postgres?"), QStringLiteral("/%1?").arg(m_name));
+    }
+    ~ServerDatabase()
+    {
+        if (!m_address.isEmpty())
+            psql(QStringLiteral("drop database %1 with (force)").arg(m_name));
+    }
+    const QString& address() const { return m_address; }
+    const QString& name() const { return m_name; }
+
+private:
+    bool psql(const QString& sql) const
+    {
+        QProcess p;
+        p.start(QStringLiteral("psql"), {m_server, "-v", "ON_ERROR_STOP=1", "-c", sql});
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    }
+    QString m_server;
+    QString m_name;
+    QString m_address;
+};
+
+// quirelle-cli, as a user runs it: its status and what it said.
+std::pair<int, QString> cli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUIRELLE_CLI), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
 }
 
 } // namespace
@@ -339,8 +420,8 @@ private slots:
             {4, "mnuSearch", "frmSearchPapers"},    {8, "mnuReports", "frmReport"},
             {6, "mnuTimeSheets", "frmTimeSheet"},   {3, "mnuMeetings", "frmMeeting"},
             {-1, "mnuHoursChart", "frmHoursChart"}, {-1, "mnuCitationMap", "frmCitationMap"},
-            {-1, "mnuRestore", "frmRestore"},       {-1, "mnuAbout", "frmSplash"},
-            {-1, "mnuExit", "frmTimeManagement"}};
+            {-1, "mnuRestore", "frmRestore"},       {-1, "mnuOpenShared", "frmOpenShared"},
+            {-1, "mnuAbout", "frmSplash"},          {-1, "mnuExit", "frmTimeManagement"}};
         for (const auto& [button, item, window] : commands) {
             if (button < 0)
                 continue;
@@ -360,7 +441,8 @@ private slots:
         for (const QAction* a : control<QMenu>(frmMain::instance(), "mnuFile")->actions())
             fileMenu << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(fileMenu, QStringList({"&Open", "New", "-", "&Import...", "&Export...", "-",
-                                        "&Back Up Now", "&Restore From Backup...", "-", "E&xit"}));
+                                        "&Back Up Now", "&Restore From Backup...", "-",
+                                        "Open &Shared Project...", "-", "E&xit"}));
         fromMenu("mnuReadingList");
         QVERIFY2(lastPrompt().startsWith(QStringLiteral("A reading list has been created")),
                  qPrintable(lastPrompt()));
@@ -402,6 +484,145 @@ private slots:
         }
         QVERIFY(checked > 60);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    }
+
+    // The address the window builds: each part encoded as libpq reads it back, the password
+    // recoverable from it but never shown.
+    void sharedProjectAddress_data()
+    {
+        QTest::addColumn<QStringList>("parts"); // host, port, database, user, password, TLS
+        QTest::addColumn<QString>("address");
+        QTest::newRow("host and port")
+            << QStringList{"lab.example", "5433", "review", "ana", "", "prefer"}
+            << "postgresql://ana@lab.example:5433/review";
+        QTest::newRow("TLS and a password")
+            << QStringList{"db.example", "", "lit review", "o'neil", "p@ss:w/rd%", "verify-full"}
+            << "postgresql://o%27neil:p%40ss%3Aw%2Frd%25@db.example/"
+               "lit%20review?sslmode=verify-full";
+        QTest::newRow("IPv6") << QStringList{"::1", "", "review", "", "", "require"}
+                              << "postgresql://[::1]/review?sslmode=require";
+        QTest::newRow("local socket") << QStringList{"/run/pg sock", "5433", "review", "", "", ""}
+                                      << "postgresql:///review?host=%2Frun%2Fpg%20sock&port=5433";
+    }
+    void sharedProjectAddress()
+    {
+        QFETCH(QStringList, parts);
+        QFETCH(QString, address);
+        const QString built =
+            serverAddress({parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]});
+        QCOMPARE(built, address);
+        const QUrl url(built);
+        QCOMPARE(url.password(QUrl::FullyDecoded), parts[4]);
+        QCOMPARE(url.path(QUrl::FullyDecoded), "/" + parts[2]);
+        if (!parts[4].isEmpty())
+            QVERIFY(!db::displayAddress(built).contains(QStringLiteral("p%40ss")));
+    }
+
+    // A shared project that cannot be opened: the message names its address (never the
+    // password), the project that was open stays open and remembered, and the window comes back
+    // with what was typed; a missing database name or a wrong port is said before trying.
+    void sharedProjectNotOpened()
+    {
+        Shell shell;
+        const QByteArray nif = readFile(QStringLiteral("support.nif"));
+        const QString caption0 = caption();
+        const QString nowhere = shell.folder() + QStringLiteral("/no server");
+        openShared({nowhere, "", "", "member", "", ""});
+        QCOMPARE(prompts(), QStringList{"Give the name of the project's database."});
+        openShared({nowhere, "99999", "review", "member", "", ""});
+        QVERIFY2(lastPrompt().startsWith(QStringLiteral("The port is a number")),
+                 qPrintable(lastPrompt()));
+        st::reset();
+        openShared({nowhere, "", "review", "member", "s3cret", "require"});
+        QCOMPARE(prompts().size(), 1);
+        const QString said = QStringLiteral("Error getting ") +
+                             db::displayAddress(serverAddress(
+                                 {nowhere, "", "review", "member", "s3cret", "require"})) +
+                             QStringLiteral("\n\n");
+        QVERIFY2(lastPrompt().startsWith(said) && lastPrompt().size() > said.size(),
+                 qPrintable(lastPrompt()));
+        QVERIFY(!lastPrompt().contains(QStringLiteral("s3cret")));
+        QCOMPARE(caption(), caption0);
+        QCOMPARE(readFile(QStringLiteral("support.nif")), nif);
+        QVERIFY(shown(QStringLiteral("frmOpenShared")));
+        QCOMPARE(sharedBox("txtDatabase")->text(), "review");
+        addPaper("still usable");
+        // Cancel forgets the password.
+        click(control(frmOpenShared::instance(), QStringLiteral("cmdCancel")));
+        QVERIFY(!shown(QStringLiteral("frmOpenShared")));
+        QVERIFY(sharedBox("txtPassword")->text().isEmpty());
+    }
+
+    // A shared project remembered in the settings file: an older copy of the program, which
+    // adds ".mdb" to the line and opens that file, finds none and says it cannot open it; this
+    // one opens the server (here: none is there, so the default project after the message),
+    // and the boxes of the window start from it.
+    void sharedProjectRemembered()
+    {
+        Shell shell;
+        const QString address = QStringLiteral("postgresql://member@/review?host=") +
+                                QUrl::toPercentEncoding(shell.folder() + "/no server");
+        QVERIFY(frmMain::setLastOpenedFile(address));
+        const QByteArray nif = readFile(QStringLiteral("support.nif"));
+        QCOMPARE(settings::lastProjectIn(nif), address);
+        QVERIFY(!QFileInfo::exists(address + QStringLiteral(".mdb")));
+        shell.restart();
+        QCOMPARE(caption(), projectCaption(QStringLiteral("QuirelleXP"), 0));
+        const QString said = QStringLiteral("Error getting ") + db::displayAddress(address);
+        QCOMPARE(prompts().size(), 1);
+        QVERIFY2(lastPrompt().startsWith(said), qPrintable(lastPrompt()));
+        QCOMPARE(readFile(QStringLiteral("support.nif")), nif);
+        fromMenu("mnuOpenShared");
+        QCOMPARE(sharedBox("txtHost")->text(), shell.folder() + "/no server");
+        QCOMPARE(sharedBox("txtDatabase")->text(), "review");
+        QCOMPARE(sharedBox("txtUser")->text(), "member");
+        QCOMPARE(QApplication::focusWidget(), sharedBox("txtPassword"));
+    }
+
+    // On the tests' server: a project copied there and opened by the window, named by its address
+    // in the caption and the settings file (never a password) and opened again at the next start;
+    // Back Up Now writes a project file beside the settings file; a restore asks, replaces the
+    // server's rows, and keeps the project as it was as a copy of its own.
+    void sharedProjectOnServer()
+    {
+        const ServerDatabase database;
+        if (database.address().isEmpty())
+            QSKIP("No test server: QUIRELLE_TEST_PG is not set.");
+        const auto [initialised, said] = cli({"init-server", database.address()});
+        if (said.contains(QStringLiteral("cannot open shared projects")))
+            QSKIP("This build cannot open shared projects.");
+        QCOMPARE(initialised, 0);
+        Shell shell;
+        addPaper("On the server");
+        QCOMPARE(cli({"copy", shell.file(), database.address()}).first, 0);
+        const QString socket =
+            QUrlQuery(QUrl(database.address())).queryItemValue("host", QUrl::FullyDecoded);
+        openShared({socket, "", database.name(), "quirelle", "", ""});
+        QVERIFY2(prompts().isEmpty(), qPrintable(prompts().join('\n')));
+        const QString name =
+            QStringLiteral("postgresql://quirelle@%1/%2").arg(socket, database.name());
+        QCOMPARE(caption(), projectCaption(name, 1));
+        QVERIFY(project().isServer());
+        QCOMPARE(frmMain::getLastOpenedFile(), project().projectFilePath());
+        shell.restart();
+        QCOMPARE(caption(), projectCaption(name, 1));
+
+        frmMain::instance().safety().waitUntilIdle(); // the copy of the day
+        const QString standIn = ProjectSafety::backupsOf();
+        QCOMPARE(QFileInfo(standIn).absolutePath(), QFileInfo(shell.folder()).canonicalFilePath());
+        QCOMPARE(db::listBackups(standIn).size(), 1);
+        addPaper("Added after the copy");
+        fromMenu("mnuRestore");
+        auto* list = control<QTreeWidget>(frmMain::instance(), "lstBackups");
+        list->setCurrentItem(list->topLevelItem(0));
+        st::setNextAnswer(services::Answer::Yes);
+        click(control(frmMain::instance(), "cmdRestore"));
+        QVERIFY2(lastPrompt().startsWith(QStringLiteral("Replace every table of the shared")),
+                 qPrintable(lastPrompt()));
+        QCOMPARE(countRows(project().db(), "Papers"), 1);
+        QCOMPARE(caption(), projectCaption(name, 1));
+        QCOMPARE(db::listBackups(standIn).size(), 2);
+        QCOMPARE(db::listBackups(standIn).front().papers, 2);
     }
 
     // Nothing the windows of project A held can act on project B (the author editor's chosen
